@@ -75,5 +75,18 @@ TEST_F(CliTest, PassagesReachTheControlRoomAndAVanishedLaptopIsOffline) {
     EXPECT_EQ(std::string::npos, debugLog().find("hunter2"));
 }
 
+// The option as one argument (--publish=URL) hides its password from the process list too.
+TEST_F(CliTest, PasswordInTheOneArgumentFormIsHiddenToo) {
+    MqttBroker broker(logFolder_.path());
+    MqttSubscriber controlRoom(broker.port(), "quorvex/#");
+    startUnit();
+    startClient({"--publish=mqtt://field:hunter2@127.0.0.1:" + std::to_string(broker.port()) + "/quorvex"});
+    expectEvent("streaming", {"\"first\":true"});
+    ASSERT_TRUE(controlRoom.waitFor(
+        [](auto& messages) { return statusSays(messages, "\"connection\":\"connected\""); }));
+    EXPECT_FALSE(anyCommandLineHolds("hunter2"));
+    EXPECT_TRUE(anyCommandLineHolds("--publish=mqtt://field:*******@127.0.0.1:"));
+}
+
 }  // namespace
 }  // namespace quorvex::test
